@@ -3,7 +3,6 @@
 
 #include "rt/rt.hpp"
 
-#include <string>
 #include <string_view>
 
 namespace {
@@ -20,7 +19,7 @@ static_assert(words == "\xCE\xAD\xCE\xBD\xCE\xB1\t\xCE\xB4\xCF\x8D\xCE\xBF\t"
 
 int main()
 {
-    std::string s{words};
+    rt::text s{words};
     rt::println(s);
     s = rt::replace(s, "\t", " ", -1);
     rt::printf("%s", s);

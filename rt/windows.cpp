@@ -16,6 +16,9 @@
 
 namespace {
 
+// `missing` comes first: until its initializer has run, stdout_at_start is
+// zero, so a print from another file's static initializer is skipped rather
+// than sent to a null handle.
 enum class stdout_kind { missing, console, other };
 
 struct standard_output
@@ -24,8 +27,8 @@ struct standard_output
     stdout_kind kind;
 };
 
-// Judged once, before main runs: what standard output is does not change
-// while the program prints, and asking costs a call into the system.
+// Judged once, before main runs, so that a print costs no more calls than its
+// write: what standard output is does not change while the program runs.
 const standard_output stdout_at_start = [] {
     const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
@@ -39,6 +42,7 @@ const standard_output stdout_at_start = [] {
 // Sizes the stack buffer: large enough that a line is one call, small enough
 // for any thread's stack.
 constexpr std::size_t console_chunk_units = 1024;
+static_assert(console_chunk_units >= 2, "a surrogate pair must fit, or a chunk makes no progress");
 
 void write_console(HANDLE console, std::string_view bytes) noexcept
 {

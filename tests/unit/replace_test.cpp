@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -29,7 +30,7 @@ class replace_test : public testing::TestWithParam<replace_case>
 TEST_P(replace_test, gives_the_expected_text)
 {
     const replace_case& c = GetParam();
-    EXPECT_EQ(rt::replace(c.in, c.old_text, c.new_text, c.count), c.expected);
+    EXPECT_EQ(std::string_view{rt::replace(c.in, c.old_text, c.new_text, c.count)}, c.expected);
 }
 
 constexpr std::string_view words = "\xCE\xAD\xCE\xBD\xCE\xB1\t\xCE\xB4\xCF\x8D\xCE\xBF\t"
@@ -67,17 +68,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(replace, leaves_its_input_unchanged)
 {
-    const std::string in{words};
-    const std::string out = rt::replace(in, "\t", " ", -1);
-    EXPECT_EQ(in, words);
-    EXPECT_EQ(out, spaced);
+    const rt::text in{words};
+    const rt::text out = rt::replace(in, "\t", " ", -1);
+    EXPECT_EQ(std::string_view{in}, words);
+    EXPECT_EQ(std::string_view{out}, spaced);
 }
 
-TEST(replace, result_may_replace_its_own_input)
+TEST(replace, result_may_take_the_place_of_its_input)
 {
-    std::string s{words};
+    rt::text s{words};
     s = rt::replace(s, "\t", " ", -1);
-    EXPECT_EQ(s, spaced);
+    EXPECT_EQ(std::string_view{s}, spaced);
+}
+
+TEST(text, holds_a_copy_of_its_bytes)
+{
+    std::string bytes{words};
+    const rt::text copy{bytes};
+    bytes.assign(bytes.size(), 'x');
+    EXPECT_EQ(std::string_view{copy}, words);
+}
+
+TEST(text, moves_leave_the_source_empty)
+{
+    rt::text from{words};
+    rt::text to{std::move(from)};
+    EXPECT_EQ(std::string_view{to}, words);
+    EXPECT_EQ(std::string_view{from}, "");
+
+    from = std::move(to);
+    EXPECT_EQ(std::string_view{from}, words);
+}
+
+TEST(text, empty_is_empty)
+{
+    EXPECT_EQ(std::string_view{rt::text{}}, "");
+    EXPECT_EQ(std::string_view{rt::text{""}}, "");
 }
 
 } // namespace
