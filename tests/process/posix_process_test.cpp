@@ -1,12 +1,14 @@
 // The built program as a user meets it: what reaches each kind of standard
-// output, in which writes, and that bad or odd surroundings change neither its
-// output nor its exit status.
+// output, in which writes, and that failing output or odd surroundings change
+// neither that nor how it ends.
 
 #include "process_support.hpp"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -16,53 +18,56 @@ namespace {
 
 using namespace process;
 
-// Runs the program with stdout and stderr on pipes unless the test says
-// otherwise, and checks what every run must show: exit status 0, no signal,
-// no hang and nothing on standard error.
+struct outcome
+{
+    exit_status status;
+    std::string out;
+    std::string err;
+};
+
+enum class standard_output {
+    pipe,     // captured by the test
+    as_given, // whatever the test put in fds[1]
+};
+
+// What every run must show: exit status 0, no signal, no hang, and nothing on
+// standard error, which is always a pipe of the test's.
 class str_process : public testing::Test
 {
 protected:
-    struct outcome
+    // `stdout_reader`, when given, is read as the program runs, as a
+    // terminal's master must be.
+    static outcome run_and_check(spawn what, standard_output out = standard_output::pipe,
+                                 unique_fd stdout_reader = {})
     {
-        exit_status status;
-        std::string out;
-        std::string err;
-    };
-
-    outcome run_with(spawn what, bool capture_out = true)
-    {
-        pipe_ends out = make_pipe();
+        std::vector<collected> outputs(2);
         pipe_ends err = make_pipe();
-        if (capture_out) {
-            what.fds[1] = out.write;
+        what.fds[2] = std::move(err.write);
+        outputs[0].from = std::move(err.read);
+        if (out == standard_output::pipe) {
+            pipe_ends captured = make_pipe();
+            what.fds[1] = std::move(captured.write);
+            stdout_reader = std::move(captured.read);
         }
-        what.fds[2] = err.write;
+        outputs[1].from = std::move(stdout_reader);
+        if (!outputs[1].from) {
+            outputs.pop_back();
+        }
+
         outcome result;
-        result.status = run(what);
-        close_fd(out.write);
-        close_fd(err.write);
-        result.out = read_all(out.read);
-        result.err = read_all(err.read);
-        close_fd(out.read);
-        close_fd(err.read);
+        result.status = run(std::move(what), outputs);
+        result.err = outputs[0].bytes;
+        if (outputs.size() > 1) {
+            result.out = outputs[1].bytes;
+        }
         expect_clean_exit(result.status);
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, "") << "on standard error";
         return result;
     }
 
     static void expect_clean_exit(const exit_status& status)
     {
-        EXPECT_FALSE(status.hung) << "still running at the deadline";
-        EXPECT_EQ(status.signal, 0) << "killed by a signal";
-        EXPECT_TRUE(status.exited);
-        EXPECT_EQ(status.code, 0);
-    }
-
-    static spawn program(std::vector<std::string> arguments = {})
-    {
-        spawn what;
-        what.argv = command(arguments);
-        return what;
+        EXPECT_TRUE(status.exited && status.code == 0 && !status.hung) << status;
     }
 };
 
@@ -70,98 +75,88 @@ TEST_F(str_process, stdout_a_regular_file_holds_exactly_the_text)
 {
     temporary_file file;
     spawn what = program();
-    what.fds[1] = open(file.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    ASSERT_GE(what.fds[1], 0);
-    run_with(what, false);
-    close_fd(what.fds[1]);
-    EXPECT_EQ(file.contents(), expected_output());
+    what.fds[1] = open_file(file.path(), O_WRONLY | O_TRUNC);
+    run_and_check(std::move(what), standard_output::as_given);
+    EXPECT_EQ(file.contents(), expected_output);
 }
 
 TEST_F(str_process, stdout_a_pipe_gets_exactly_the_text)
 {
-    EXPECT_EQ(run_with(program()).out, expected_output());
+    EXPECT_EQ(run_and_check(program()).out, expected_output);
 }
 
 TEST_F(str_process, stdout_a_raw_terminal_gets_exactly_the_text)
 {
     terminal tty = open_terminal(true);
     spawn what = program();
-    what.fds[1] = tty.slave;
-    run_with(what, false);
-    close_fd(tty.slave);
-    EXPECT_EQ(read_all(tty.master), expected_output());
-    close_fd(tty.master);
+    what.fds[1] = std::move(tty.slave);
+    EXPECT_EQ(run_and_check(std::move(what), standard_output::as_given, std::move(tty.master)).out,
+              expected_output);
 }
 
+// Watched by strace: the writes the program makes, on any descriptor, and any
+// read of standard input. The reads of other descriptors, such as a dynamic
+// loader's of its libraries, are no concern.
 class str_traced : public str_process
 {
 protected:
     void SetUp() override
     {
         if (!strace_available()) {
-            GTEST_SKIP() << "strace does not run here";
+            if (in_continuous_integration()) {
+                FAIL() << "strace is needed and cannot trace here";
+            }
+            GTEST_SKIP() << "strace cannot trace here";
         }
     }
 
-    // Every write, and every read of standard input. Standard input is the
-    // null device, lest a dynamic loader's files land on a closed fd 0.
-    static std::vector<io_call> traced(spawn what)
+    // Standard input is the null device, where a read shows at once.
+    static std::vector<io_call> traced_calls(spawn what)
     {
-        int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        pipe_ends err = make_pipe();
-        what.fds[0] = null_input;
-        what.fds[2] = err.write;
-        exit_status status;
-        std::vector<io_call> calls = trace_io(what, status);
-        close_fd(null_input);
-        close_fd(err.write);
-        EXPECT_EQ(read_all(err.read), "");
-        close_fd(err.read);
-        expect_clean_exit(status);
+        what.fds[0] = open_file("/dev/null", O_RDONLY);
+        std::vector<collected> err(1);
+        pipe_ends err_pipe = make_pipe();
+        what.fds[2] = std::move(err_pipe.write);
+        err[0].from = std::move(err_pipe.read);
+
+        const traced_run traced = trace(std::move(what), io_system_calls, err);
+        expect_clean_exit(traced.status);
+        EXPECT_EQ(err[0].bytes, "") << "on standard error";
 
         std::vector<io_call> relevant;
-        for (const io_call& call : calls) {
-            const bool is_write = call.name.find("write") != std::string::npos;
-            if (is_write || call.fd == 0) {
+        for (const io_call& call : traced.calls) {
+            const bool reads = call.name.starts_with("read") || call.name.starts_with("pread") ||
+                               call.name.starts_with("recv");
+            if (!reads || call.fd == 0) {
                 relevant.push_back(call);
             }
         }
         return relevant;
     }
-
-    static void expect_the_two_writes(const std::vector<io_call>& calls, long first_result,
-                                      long second_result)
-    {
-        ASSERT_EQ(calls.size(), 2U) << testing::PrintToString(calls);
-        EXPECT_EQ(calls[0].name, "write");
-        EXPECT_EQ(calls[0].fd, 1);
-        EXPECT_EQ(calls[0].bytes, first_line);
-        EXPECT_EQ(calls[0].result, first_result);
-        EXPECT_EQ(calls[1].name, "write");
-        EXPECT_EQ(calls[1].fd, 1);
-        EXPECT_EQ(calls[1].bytes, second_line);
-        EXPECT_EQ(calls[1].result, second_result);
-    }
 };
 
-TEST_F(str_traced, a_pipe_sees_one_write_a_line_and_nothing_read)
+TEST_F(str_traced, makes_exactly_two_writes_on_stdout_and_reads_nothing)
 {
     pipe_ends out = make_pipe();
     spawn what = program();
-    what.fds[1] = out.write;
-    const std::vector<io_call> calls = traced(what);
-    close_fd(out.write);
-    EXPECT_EQ(read_all(out.read), expected_output());
-    close_fd(out.read);
-    expect_the_two_writes(calls, 23, 22);
+    what.fds[1] = std::move(out.write);
+    const std::vector<io_call> expected = {{"write", 1, first_write, 23},
+                                           {"write", 1, second_write, 22}};
+    EXPECT_EQ(traced_calls(std::move(what)), expected);
 }
 
-// Standard output on which every write fails. The program makes both writes
-// all the same, and neither the failure nor a signal changes how it ends.
+// Things a test's case needs for as long as the program runs.
+struct kept_alive
+{
+    temporary_file file;
+    unique_fd other_end;
+};
+
+// Standard output on which every write fails.
 struct failing_stdout
 {
     const char* name;
-    int (*open)(); // returns the descriptor for fd 1, or -1 for closed
+    unique_fd (*open)(kept_alive&); // an empty one leaves fd 1 closed
 };
 
 std::ostream& operator<<(std::ostream& out, const failing_stdout& c)
@@ -171,55 +166,70 @@ std::ostream& operator<<(std::ostream& out, const failing_stdout& c)
 
 const failing_stdout failing_stdouts[] = {
     {"closed",
-     [] {
-         return -1;
+     [](kept_alive&) {
+         return unique_fd{};
      }},
     {"pipe_without_reader",
-     [] {
+     [](kept_alive&) {
+         // The program must not die of SIGPIPE, which it gets at its default.
          pipe_ends ends = make_pipe();
-         close_fd(ends.read);
-         return ends.write;
+         return std::move(ends.write);
      }},
     {"full_device",
-     [] {
-         return open("/dev/full", O_WRONLY | O_CLOEXEC);
+     [](kept_alive&) {
+         return open_file("/dev/full", O_WRONLY);
      }},
-    {"open_for_reading_only",
-     [] {
-         return open("/dev/null", O_RDONLY | O_CLOEXEC);
+    {"file_open_for_reading_only",
+     [](kept_alive& kept) {
+         return open_file(kept.file.path(), O_RDONLY);
      }},
 };
 
-class str_failing_stdout : public str_traced, public testing::WithParamInterface<failing_stdout>
+class str_failing_stdout : public str_process, public testing::WithParamInterface<failing_stdout>
 {
 };
 
 TEST_P(str_failing_stdout, ends_with_status_zero_and_says_nothing)
 {
+    kept_alive kept;
     spawn what = program();
-    what.fds[1] = GetParam().open();
-    run_with(what, false);
-    close_fd(what.fds[1]);
+    what.fds[1] = GetParam().open(kept);
+    run_and_check(std::move(what), standard_output::as_given);
 }
 
-TEST_P(str_failing_stdout, still_makes_the_second_write)
+// A failed first write must not stop the second: both are made, both fail.
+class str_failing_stdout_traced : public str_traced,
+                                  public testing::WithParamInterface<failing_stdout>
 {
+};
+
+TEST_P(str_failing_stdout_traced, still_makes_both_writes)
+{
+    kept_alive kept;
     spawn what = program();
-    what.fds[1] = GetParam().open();
-    const std::vector<io_call> calls = traced(what);
-    close_fd(what.fds[1]);
-    expect_the_two_writes(calls, -1, -1);
+    what.fds[1] = GetParam().open(kept);
+    const std::vector<io_call> expected = {{"write", 1, first_write, -1},
+                                           {"write", 1, second_write, -1}};
+    EXPECT_EQ(traced_calls(std::move(what)), expected);
 }
+
+const auto case_name = [](const auto& info) {
+    return std::string{info.param.name};
+};
 
 INSTANTIATE_TEST_SUITE_P(stdouts, str_failing_stdout, testing::ValuesIn(failing_stdouts),
-                         [](const auto& param) { return std::string{param.param.name}; });
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(stdouts, str_failing_stdout_traced, testing::ValuesIn(failing_stdouts),
+                         case_name);
 
-// Surroundings that must change nothing: the output stays the 45 bytes.
+// Arguments and environments that must change nothing.
 struct surroundings
 {
     const char* name;
-    std::vector<std::string> arguments;
+    std::vector<std::string> arguments; // after argv[0]
     std::optional<std::vector<std::string>> environment;
+    // The whole of argv, argv[0] included, instead of the usual.
+    std::optional<std::vector<std::string>> whole_argv = std::nullopt;
 };
 
 std::ostream& operator<<(std::ostream& out, const surroundings& c)
@@ -229,20 +239,39 @@ std::ostream& operator<<(std::ostream& out, const surroundings& c)
 
 const std::string long_text(100'000, 'x');
 
-const surroundings argument_and_environment_cases[] = {
-    {"option_like_arguments", {"-n", "--help", "-", "--", "-e"}, {}},
+std::vector<std::string> many_variables()
+{
+    std::vector<std::string> environment;
+    for (int i = 0; i < 10'000; ++i) {
+        environment.push_back("VARIABLE_" + std::to_string(i) + "=" + std::string(50, 'v'));
+    }
+    return environment;
+}
+
+const surroundings surroundings_cases[] = {
+    // Each alone, where a program that looks at its arguments would see it.
+    {"dash_n", {"-n"}, {}},
+    {"help", {"--help"}, {}},
+    {"version", {"--version"}, {}},
+    {"lone_dash", {"-"}, {}},
+    {"double_dash", {"--"}, {}},
     {"empty_argument", {""}, {}},
-    {"many_arguments", std::vector<std::string>(1000, "\t"), {}},
+    {"many_arguments", std::vector<std::string>(10'000, "\t"), {}},
     {"non_utf8_argument", {"\xFF\xFE\xCE"}, {}},
     {"long_argument", {long_text}, {}},
     {"format_like_argument", {"%s%n%d"}, {}},
+    {"empty_argv0", {}, {}, std::vector<std::string>{""}},
+    {"odd_argv0", {}, {}, std::vector<std::string>{"\xFF/no such/-"}},
+    // Linux makes it argc 1 with an empty argv[0], and says so in its log.
+    {"no_argv_at_all", {}, {}, std::vector<std::string>{}},
     {"empty_environment", {}, std::vector<std::string>{}},
     {"c_locale", {}, std::vector<std::string>{"LANG=C", "LC_ALL=C"}},
     {"greek_locale", {}, std::vector<std::string>{"LANG=el_GR.UTF-8", "LC_ALL=el_GR.UTF-8"}},
-    {"garbage_locale", {}, std::vector<std::string>{"LC_ALL=\xFF/../..", "LANG=%s"}},
+    {"garbage_locale", {}, std::vector<std::string>{"LC_ALL=\xFF/../..", "LANG=%s", "LC_CTYPE="}},
     {"huge_variable", {}, std::vector<std::string>{"HUGE=" + long_text}},
-    {"entries_without_equals", {}, std::vector<std::string>{"NOEQUALS", "=", ""}},
-    {"odd_terminal_settings", {}, std::vector<std::string>{"TERM=dumb", "COLUMNS=1", "TZ=:/x"}},
+    {"many_variables", {}, many_variables()},
+    {"entries_without_equals", {}, std::vector<std::string>{"NOEQUALS", "=", "", "=value"}},
+    {"odd_terminal_settings", {}, std::vector<std::string>{"TERM=dumb", "COLUMNS=0", "TZ=:/x"}},
 };
 
 class str_surroundings : public str_process, public testing::WithParamInterface<surroundings>
@@ -253,18 +282,24 @@ TEST_P(str_surroundings, change_nothing)
 {
     spawn what = program(GetParam().arguments);
     what.environment = GetParam().environment;
-    EXPECT_EQ(run_with(what).out, expected_output());
+    if (GetParam().whole_argv) {
+        if (launched()) {
+            GTEST_SKIP() << "argv[0] is the launcher's";
+        }
+        what.executable = what.argv.front();
+        what.argv = *GetParam().whole_argv;
+    }
+    EXPECT_EQ(run_and_check(std::move(what)).out, expected_output);
 }
 
 INSTANTIATE_TEST_SUITE_P(arguments_and_environment, str_surroundings,
-                         testing::ValuesIn(argument_and_environment_cases),
-                         [](const auto& param) { return std::string{param.param.name}; });
+                         testing::ValuesIn(surroundings_cases), case_name);
 
 // Standard input of every kind: never read, never waited for.
 struct standard_input
 {
     const char* name;
-    int (*open)(int& keep); // the descriptor for fd 0; `keep` is closed after the run
+    unique_fd (*open)(kept_alive&); // an empty one leaves fd 0 closed
 };
 
 std::ostream& operator<<(std::ostream& out, const standard_input& c)
@@ -274,28 +309,30 @@ std::ostream& operator<<(std::ostream& out, const standard_input& c)
 
 const standard_input standard_inputs[] = {
     {"closed",
-     [](int&) {
-         return -1;
+     [](kept_alive&) {
+         return unique_fd{};
      }},
     {"null_device",
-     [](int&) {
-         return open("/dev/null", O_RDONLY | O_CLOEXEC);
+     [](kept_alive&) {
+         return open_file("/dev/null", O_RDONLY);
      }},
     {"regular_file",
-     [](int&) {
-         return open("/etc/passwd", O_RDONLY | O_CLOEXEC);
+     [](kept_alive& kept) {
+         const unique_fd writer = open_file(kept.file.path(), O_WRONLY);
+         EXPECT_EQ(write(writer.get(), "input\n", 6), 6);
+         return open_file(kept.file.path(), O_RDONLY);
      }},
-    {"pipe_never_closed",
-     [](int& keep) {
+    {"pipe_never_written",
+     [](kept_alive& kept) {
          pipe_ends ends = make_pipe();
-         keep = ends.write;
-         return ends.read;
+         kept.other_end = std::move(ends.write);
+         return std::move(ends.read);
      }},
     {"terminal",
-     [](int& keep) {
+     [](kept_alive& kept) {
          terminal tty = open_terminal(false);
-         keep = tty.master;
-         return tty.slave;
+         kept.other_end = std::move(tty.master);
+         return std::move(tty.slave);
      }},
 };
 
@@ -305,16 +342,12 @@ class str_standard_input : public str_process, public testing::WithParamInterfac
 
 TEST_P(str_standard_input, is_neither_read_nor_waited_for)
 {
-    int keep = -1;
+    kept_alive kept;
     spawn what = program();
-    what.fds[0] = GetParam().open(keep);
-    what.deadline = std::chrono::seconds(10);
-    EXPECT_EQ(run_with(what).out, expected_output());
-    close_fd(what.fds[0]);
-    close_fd(keep);
+    what.fds[0] = GetParam().open(kept);
+    EXPECT_EQ(run_and_check(std::move(what)).out, expected_output);
 }
 
-INSTANTIATE_TEST_SUITE_P(inputs, str_standard_input, testing::ValuesIn(standard_inputs),
-                         [](const auto& param) { return std::string{param.param.name}; });
+INSTANTIATE_TEST_SUITE_P(inputs, str_standard_input, testing::ValuesIn(standard_inputs), case_name);
 
 } // namespace

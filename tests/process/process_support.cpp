@@ -1,18 +1,22 @@
 #include "process_support.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <gtest/gtest.h>
-#include <regex>
+#include <map>
 #include <sstream>
 #include <stdexcept>
-#include <stdlib.h>
 #include <system_error>
-#include <thread>
+#include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,6 +36,15 @@ std::string environment_or(const char* name, std::string fallback)
     return value != nullptr ? std::string{value} : fallback;
 }
 
+std::vector<std::string> own_environment()
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        entries.emplace_back(*entry);
+    }
+    return entries;
+}
+
 std::vector<char*> c_strings(std::vector<std::string>& strings)
 {
     std::vector<char*> pointers;
@@ -42,18 +55,25 @@ std::vector<char*> c_strings(std::vector<std::string>& strings)
     return pointers;
 }
 
-// Between fork and exec only async-signal-safe calls are allowed.
-[[noreturn]] void become_child(const standard_fds& fds, char** argv, char** envp)
+// Between fork and exec only async-signal-safe calls are allowed, so this
+// takes everything ready-made. A failed exec reports its errno on
+// `exec_error`, which closes by itself when the exec succeeds.
+[[noreturn]] void become_child(const std::array<unique_fd, 3>& fds, const char* executable,
+                               char** argv, char** envp, int exec_error)
 {
     setpgid(0, 0);
+    // The program's own handling of a reader that has gone is under test, so
+    // it must not inherit an ignored SIGPIPE, nor a blocked one.
     signal(SIGPIPE, SIG_DFL);
-    // Move the descriptors out of the way first, so that one that is already
-    // 0, 1 or 2 is not closed by the dup2 of another.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    // Moved out of the way first, so that a descriptor that already is 0, 1
+    // or 2 is not closed by the dup2 of another.
     int moved[3];
-    for (int i = 0; i < 3; ++i) {
-        moved[i] = fds[static_cast<std::size_t>(i)] < 0
-                       ? -1
-                       : fcntl(fds[static_cast<std::size_t>(i)], F_DUPFD_CLOEXEC, 10);
+    for (std::size_t i = 0; i < 3; ++i) {
+        moved[i] = fds[i] ? fcntl(fds[i].get(), F_DUPFD_CLOEXEC, 10) : -1;
     }
     for (int i = 0; i < 3; ++i) {
         if (moved[i] < 0) {
@@ -62,9 +82,12 @@ std::vector<char*> c_strings(std::vector<std::string>& strings)
             dup2(moved[i], i);
         }
     }
-    if (argv[0] != nullptr) {
-        execvpe(argv[0], argv, envp);
-    }
+    // Nothing else of the test's reaches the program, whatever opened it.
+    close_range(3, UINT_MAX, CLOSE_RANGE_CLOEXEC);
+
+    execvpe(executable, argv, envp);
+    const int error = errno;
+    [[maybe_unused]] const ssize_t reported = write(exec_error, &error, sizeof error);
     _exit(127);
 }
 
@@ -80,80 +103,122 @@ exit_status decode(int status)
     return result;
 }
 
-std::string unescape_hex(const std::string& escaped)
+// Reads what is there; false at end of file or at an error (EIO from a
+// terminal's master whose slave has gone).
+bool read_some(collected& output)
 {
-    std::string bytes;
-    for (std::size_t i = 0; i + 4 <= escaped.size(); i += 4) {
-        bytes += static_cast<char>(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
+    char buffer[65536];
+    const ssize_t got = read(output.from.get(), buffer, sizeof buffer);
+    if (got > 0) {
+        output.bytes.append(buffer, static_cast<std::size_t>(got));
+        return true;
     }
-    return bytes;
+    return got < 0 && errno == EINTR;
+}
+
+// Decodes one of strace's quoted strings, starting after its opening quote;
+// returns the position after the closing one.
+std::size_t decode_quoted(std::string_view text, std::size_t at, std::string& bytes)
+{
+    while (at < text.size() && text[at] != '"') {
+        if (text[at] != '\\' || at + 1 >= text.size()) {
+            bytes += text[at++];
+            continue;
+        }
+        const char escape = text[at + 1];
+        at += 2;
+        if (escape == 'x') {
+            bytes += static_cast<char>(std::stoi(std::string{text.substr(at, 2)}, nullptr, 16));
+            at += 2;
+        } else if (escape >= '0' && escape <= '7') {
+            int value = escape - '0';
+            for (int digits = 1;
+                 digits < 3 && at < text.size() && text[at] >= '0' && text[at] <= '7'; ++digits) {
+                value = value * 8 + (text[at++] - '0');
+            }
+            bytes += static_cast<char>(value);
+        } else {
+            static constexpr std::string_view named = "n\nt\tr\rv\vf\f";
+            const std::size_t found = named.find(escape);
+            bytes += found != std::string_view::npos && found % 2 == 0 ? named[found + 1] : escape;
+        }
+    }
+    return at + 1;
+}
+
+// One whole call: name(fd, arguments...) = result
+std::optional<io_call> parse_call(std::string_view text)
+{
+    const std::size_t open = text.find('(');
+    const std::size_t equals = text.rfind(" = ");
+    if (open == std::string_view::npos || open == 0 || equals == std::string_view::npos ||
+        equals < open) {
+        return std::nullopt;
+    }
+    io_call call;
+    call.name = text.substr(0, open);
+    if (!std::all_of(call.name.begin(), call.name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+        })) {
+        return std::nullopt;
+    }
+    const std::string_view arguments = text.substr(open + 1, equals - open - 1);
+    call.fd = std::atoi(std::string{arguments}.c_str());
+    for (std::size_t at = 0; at < arguments.size();) {
+        if (arguments[at] == '"') {
+            at = decode_quoted(arguments, at + 1, call.bytes);
+            if (arguments.substr(at, 3) == "...") {
+                throw std::runtime_error("strace cut a string short: " + std::string{text});
+            }
+        } else {
+            ++at;
+        }
+    }
+    const std::string result{text.substr(equals + 3)};
+    char* end = nullptr;
+    const long value = std::strtol(result.c_str(), &end, 10);
+    if (end != result.c_str()) {
+        call.result = value;
+    }
+    return call;
 }
 
 } // namespace
 
-std::string expected_output()
+unique_fd& unique_fd::operator=(unique_fd&& other) noexcept
 {
-    return std::string{first_line}.append(second_line);
+    if (this != &other) {
+        reset();
+        fd_ = other.release();
+    }
+    return *this;
 }
 
-std::vector<std::string> command(const std::vector<std::string>& arguments)
+unique_fd::~unique_fd()
 {
-    std::vector<std::string> argv;
-    const std::string launcher = environment_or("STR_LAUNCHER", "");
-    if (!launcher.empty()) {
-        argv.push_back(launcher);
-    }
-    const std::string program = environment_or("STR_PROGRAM", "");
-    if (program.empty()) {
-        throw std::runtime_error("STR_PROGRAM names no program to test");
-    }
-    argv.push_back(program);
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return argv;
+    reset();
 }
 
-exit_status run(const spawn& what)
+int unique_fd::release()
 {
-    std::vector<std::string> argv = what.argv;
-    std::vector<char*> argv_pointers = c_strings(argv);
-    std::vector<std::string> environment;
-    if (what.environment) {
-        environment = *what.environment;
-    } else {
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            environment.emplace_back(*entry);
-        }
-    }
-    std::vector<char*> environment_pointers = c_strings(environment);
+    return std::exchange(fd_, -1);
+}
 
-    const pid_t child = fork();
-    if (child < 0) {
-        fail("fork");
+void unique_fd::reset()
+{
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
     }
-    if (child == 0) {
-        become_child(what.fds, argv_pointers.data(), environment_pointers.data());
-    }
-    setpgid(child, child);
+}
 
-    const auto deadline = std::chrono::steady_clock::now() + what.deadline;
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) {
-            return decode(status);
-        }
-        if (done < 0 && errno != EINTR) {
-            fail("waitpid");
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(-child, SIGKILL);
-            waitpid(child, &status, 0);
-            exit_status hung = decode(status);
-            hung.hung = true;
-            return hung;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+unique_fd open_file(const std::string& path, int flags)
+{
+    unique_fd fd{open(path.c_str(), flags | O_CLOEXEC)};
+    if (!fd) {
+        fail("open " + path);
     }
+    return fd;
 }
 
 pipe_ends make_pipe()
@@ -162,31 +227,41 @@ pipe_ends make_pipe()
     if (pipe2(ends, O_CLOEXEC) != 0) {
         fail("pipe2");
     }
-    return {ends[0], ends[1]};
+    return {unique_fd{ends[0]}, unique_fd{ends[1]}};
 }
 
-std::string read_all(int fd)
+terminal open_terminal(bool raw)
 {
-    std::string out;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got > 0) {
-            out.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            return out;
+    terminal tty;
+    tty.master = unique_fd{posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)};
+    if (!tty.master || grantpt(tty.master.get()) != 0 || unlockpt(tty.master.get()) != 0) {
+        fail("posix_openpt");
+    }
+    char name[128];
+    if (ptsname_r(tty.master.get(), name, sizeof name) != 0) {
+        fail("ptsname_r");
+    }
+    tty.slave = open_file(name, O_RDWR | O_NOCTTY);
+    if (raw) {
+        termios mode{};
+        if (tcgetattr(tty.slave.get(), &mode) != 0) {
+            fail("tcgetattr");
+        }
+        cfmakeraw(&mode);
+        if (tcsetattr(tty.slave.get(), TCSANOW, &mode) != 0) {
+            fail("tcsetattr");
         }
     }
+    return tty;
 }
 
 temporary_file::temporary_file()
 {
-    std::string pattern = environment_or("TMPDIR", "/tmp") + "/str-test-XXXXXX";
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        fail("mkostemp");
+    std::string pattern = environment_or("TMPDIR", "/tmp") + "/str-process-test-XXXXXX";
+    const unique_fd fd{mkostemp(pattern.data(), O_CLOEXEC)};
+    if (!fd) {
+        fail("mkostemp " + pattern);
     }
-    close(fd);
     path_ = pattern;
 }
 
@@ -203,92 +278,260 @@ std::string temporary_file::contents() const
     return all.str();
 }
 
-terminal open_terminal(bool raw)
+spawn program(const std::vector<std::string>& arguments)
 {
-    terminal t;
-    t.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (t.master < 0 || grantpt(t.master) != 0 || unlockpt(t.master) != 0) {
-        fail("posix_openpt");
+    const std::string path = environment_or("STR_PROGRAM", "");
+    if (path.empty()) {
+        throw std::runtime_error("STR_PROGRAM names no program to test");
     }
-    t.slave = open(ptsname(t.master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (t.slave < 0) {
-        fail("open the terminal's slave");
+    spawn what;
+    if (launched()) {
+        what.argv.push_back(environment_or("STR_LAUNCHER", ""));
     }
-    if (raw) {
-        termios mode{};
-        tcgetattr(t.slave, &mode);
-        cfmakeraw(&mode);
-        tcsetattr(t.slave, TCSANOW, &mode);
+    what.argv.push_back(path);
+    what.argv.insert(what.argv.end(), arguments.begin(), arguments.end());
+    return what;
+}
+
+bool launched()
+{
+    return !environment_or("STR_LAUNCHER", "").empty();
+}
+
+std::ostream& operator<<(std::ostream& out, const exit_status& status)
+{
+    if (status.hung) {
+        out << "hung, killed at the deadline; ";
     }
-    return t;
+    if (status.exited) {
+        return out << "exited with " << status.code;
+    }
+    if (status.signal != 0) {
+        return out << "killed by signal " << status.signal << " (" << strsignal(status.signal)
+                   << ')';
+    }
+    return out << "neither exited nor killed";
+}
+
+exit_status run(spawn what, std::span<collected> outputs)
+{
+    std::vector<std::string> argv = what.argv;
+    std::vector<char*> argv_pointers = c_strings(argv);
+    std::vector<std::string> environment = what.environment ? *what.environment : own_environment();
+    std::vector<char*> environment_pointers = c_strings(environment);
+    const std::string executable =
+        what.executable.empty() && !argv.empty() ? argv.front() : what.executable;
+    if (executable.empty()) {
+        throw std::invalid_argument("nothing to execute");
+    }
+    pipe_ends exec_error = make_pipe();
+
+    const auto deadline = std::chrono::steady_clock::now() + what.deadline;
+    const pid_t child = fork();
+    if (child < 0) {
+        fail("fork");
+    }
+    if (child == 0) {
+        become_child(what.fds, executable.c_str(), argv_pointers.data(),
+                     environment_pointers.data(), exec_error.write.get());
+    }
+    // Both sides set the group, so that it exists whichever runs first.
+    setpgid(child, child);
+    for (unique_fd& fd : what.fds) {
+        fd.reset();
+    }
+    exec_error.write.reset();
+    int error = 0;
+    if (read(exec_error.read.get(), &error, sizeof error) == sizeof error) {
+        waitpid(child, nullptr, 0);
+        errno = error;
+        fail("execute " + executable);
+    }
+
+    // Without a pidfd (an old kernel) the child's end is noticed by looking.
+    const unique_fd child_ended{pidfd_open(child, 0)};
+    std::vector<bool> open_outputs(outputs.size(), true);
+    bool reaped = false;
+    bool killed = false;
+    int status = 0;
+    for (;;) {
+        if (!reaped) {
+            const pid_t done = waitpid(child, &status, WNOHANG);
+            if (done < 0 && errno != EINTR) {
+                fail("waitpid");
+            }
+            reaped = done == child;
+        }
+        if (reaped &&
+            std::find(open_outputs.begin(), open_outputs.end(), true) == open_outputs.end()) {
+            break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            kill(-child, SIGKILL);
+            killed = true;
+            if (!reaped) {
+                waitpid(child, &status, 0);
+            }
+            break;
+        }
+
+        std::vector<pollfd> watched;
+        std::vector<std::size_t> watched_output;
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            if (open_outputs[i]) {
+                watched.push_back({outputs[i].from.get(), POLLIN, 0});
+                watched_output.push_back(i);
+            }
+        }
+        if (!reaped && child_ended) {
+            watched.push_back({child_ended.get(), POLLIN, 0});
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+        const int timeout = static_cast<int>(child_ended || reaped ? left : std::min(left, 5L));
+        if (poll(watched.data(), watched.size(), timeout) < 0 && errno != EINTR) {
+            fail("poll");
+        }
+        for (std::size_t i = 0; i < watched_output.size(); ++i) {
+            if (watched[i].revents != 0) {
+                open_outputs[watched_output[i]] = read_some(outputs[watched_output[i]]);
+            }
+        }
+    }
+    if (killed) {
+        // What the group wrote before it was killed helps to tell why it hung;
+        // whoever else holds an output open is not waited for.
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            if (open_outputs[i]) {
+                fcntl(outputs[i].from.get(), F_SETFL, O_NONBLOCK);
+                while (read_some(outputs[i])) {
+                }
+            }
+        }
+    }
+    exit_status result = decode(status);
+    result.hung = killed;
+    return result;
 }
 
 std::ostream& operator<<(std::ostream& out, const io_call& call)
 {
-    out << call.name << '(' << call.fd << ", " << testing::PrintToString(call.bytes)
-        << ") = " << call.result;
-    return out;
+    out << call.name << '(' << call.fd << ", \"";
+    for (const char c : call.bytes) {
+        static constexpr char digits[] = "0123456789abcdef";
+        const auto byte = static_cast<unsigned char>(c);
+        out << "\\x" << digits[byte >> 4] << digits[byte & 0xF];
+    }
+    out << "\") = ";
+    if (call.result) {
+        return out << *call.result;
+    }
+    return out << '?';
 }
 
 bool strace_available()
 {
-    spawn probe;
-    probe.argv = {"strace", "-o", "/dev/null", "--", "true"};
-    const exit_status status = run(probe);
-    if (status.exited && status.code == 0) {
-        return true;
-    }
-    if (environment_or("CI", "") == "true") {
-        throw std::runtime_error("strace is needed here and does not run");
-    }
-    return false;
+    static const bool available = [] {
+        spawn probe;
+        probe.argv = {"strace", "-qq", "-o", "/dev/null", "--", "true"};
+        try {
+            const exit_status status = run(std::move(probe));
+            return status.exited && status.code == 0;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }();
+    return available;
 }
 
-std::vector<io_call> trace_io(const spawn& what, exit_status& status)
+bool in_continuous_integration()
 {
-    temporary_file log;
-    spawn traced = what;
-    // LeakSanitizer cannot work under a tracer; a sanitized build keeps
-    // the rest of its checks.
-    traced.argv = {"strace", "-f",
-                   "-qq",    "-xx",
-                   "-s",     "65536",
-                   "-o",     log.path(),
-                   "-E",     "ASAN_OPTIONS=detect_leaks=0",
-                   "-e",     "trace=read,readv,pread64,preadv,write,writev,pwrite64,pwritev",
-                   "-e",     "signal=none",
-                   "--"};
-    traced.argv.insert(traced.argv.end(), what.argv.begin(), what.argv.end());
-    status = run(traced);
+    return environment_or("CI", "") == "true";
+}
 
-    // [pid] name(fd, "\xNN...", ...) = result
-    static const std::regex line_pattern{
-        R"re(^(?:\d+ +)?(\w+)\((\d+), (?:\[\{iov_base=)?"((?:\\x[0-9a-f]{2})*)".*\) += (-?\d+))re"};
+std::vector<io_call> parse_strace_log(std::string_view log)
+{
     std::vector<io_call> calls;
-    std::istringstream lines{log.contents()};
+    // With -f, a call that another process interrupts is split in two:
+    //   PID name(args <unfinished ...>
+    //   PID <... name resumed>rest of the args) = result
+    std::map<std::string, std::string> unfinished;
+    static constexpr std::string_view unfinished_mark = " <unfinished ...>";
+    static constexpr std::string_view resumed_mark = " resumed>";
+    std::istringstream lines{std::string{log}};
     for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (std::regex_search(line, match, line_pattern)) {
-            calls.push_back(
-                {match[1], std::stoi(match[2]), unescape_hex(match[3]), std::stol(match[4])});
-        } else if (line.find('(') != std::string::npos &&
-                   line.find("resumed") == std::string::npos) {
-            // A call whose buffer strace could not show, such as a failed read.
-            static const std::regex bare{R"re(^(?:\d+ +)?(\w+)\((\d+),.*\) += (-?\d+))re"};
-            if (std::regex_search(line, match, bare)) {
-                calls.push_back({match[1], std::stoi(match[2]), "", std::stol(match[3])});
+        std::string_view text = line;
+        std::string pid;
+        const std::size_t pid_end = text.find_first_not_of("0123456789");
+        const std::size_t call_start = text.find_first_not_of(' ', pid_end);
+        if (pid_end != 0 && call_start != std::string_view::npos && text[pid_end] == ' ') {
+            pid = text.substr(0, pid_end);
+            text.remove_prefix(call_start);
+        }
+        if (text.ends_with(unfinished_mark)) {
+            text.remove_suffix(unfinished_mark.size());
+            unfinished[pid] = text;
+            continue;
+        }
+        std::string joined;
+        if (text.starts_with("<... ")) {
+            const std::size_t resumed = text.find(resumed_mark);
+            if (resumed == std::string_view::npos) {
+                continue;
             }
+            joined = unfinished[pid];
+            unfinished.erase(pid);
+            joined += text.substr(resumed + resumed_mark.size());
+            text = joined;
+        }
+        if (std::optional<io_call> call = parse_call(text)) {
+            calls.push_back(std::move(*call));
+        }
+    }
+    // Calls that a process's end cut off.
+    for (const auto& [pid, text] : unfinished) {
+        if (std::optional<io_call> call = parse_call(text + ") = ?")) {
+            calls.push_back(std::move(*call));
         }
     }
     return calls;
 }
 
-void close_fd(int& fd)
+traced_run trace(spawn what, std::string_view system_calls, std::span<collected> outputs)
 {
-    if (fd >= 0) {
-        close(fd);
-        fd = -1;
+    if (!what.executable.empty() && !what.argv.empty() && what.executable != what.argv.front()) {
+        throw std::invalid_argument("strace runs argv[0]; it cannot give an odd one");
     }
+    temporary_file log;
+    spawn traced;
+    traced.argv = {"strace", "-f",          "-qq", "-xx",
+                   "-s",     "1048576",     "-o",  log.path(),
+                   "-e",     "signal=none", "-e",  "trace=" + std::string{system_calls},
+                   "--"};
+    if (what.argv.empty()) {
+        traced.argv.push_back(what.executable);
+    }
+    traced.argv.insert(traced.argv.end(), what.argv.begin(), what.argv.end());
+
+    // LeakSanitizer stops the process's threads by tracing them, which a
+    // traced process cannot allow; a sanitized program keeps its other checks.
+    traced.environment = what.environment ? *what.environment : own_environment();
+    const auto asan_options =
+        std::find_if(traced.environment->begin(), traced.environment->end(),
+                     [](const std::string& entry) { return entry.starts_with("ASAN_OPTIONS="); });
+    if (asan_options == traced.environment->end()) {
+        traced.environment->push_back("ASAN_OPTIONS=detect_leaks=0");
+    } else {
+        *asan_options += ":detect_leaks=0";
+    }
+    traced.fds = std::move(what.fds);
+    traced.deadline = what.deadline;
+
+    traced_run result;
+    result.status = run(std::move(traced), outputs);
+    result.calls = parse_strace_log(log.contents());
+    return result;
 }
 
 } // namespace process

@@ -1,67 +1,77 @@
-// Runs the program under test as a child process with its standard
-// descriptors set up by the test, and watches what it does.
+// Runs the program under test as a child process, with the standard
+// descriptors, arguments and environment the test chooses, and watches what it
+// does: what it writes, how it ends, and under strace which calls it makes.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace process {
 
-// What the program prints on a file or a pipe, and the two writes it makes.
-inline constexpr std::string_view first_line =
-    "\xCE\xAD\xCE\xBD\xCE\xB1\t\xCE\xB4\xCF\x8D\xCE\xBF\t"
-    "\xCF\x84\xCF\x81\xCE\xAF\xCE\xB1\n";
-inline constexpr std::string_view second_line = "\xCE\xAD\xCE\xBD\xCE\xB1 \xCE\xB4\xCF\x8D\xCE\xBF "
-                                                "\xCF\x84\xCF\x81\xCE\xAF\xCE\xB1";
-std::string expected_output();
+// The program's text, as printed with its tabs and then with blanks.
+inline constexpr std::string_view text_with_tabs =
+    "\xCE\xAD\xCE\xBD\xCE\xB1\x09\xCE\xB4\xCF\x8D\xCE\xBF\x09\xCF\x84\xCF\x81\xCE\xAF\xCE\xB1";
+inline constexpr std::string_view text_with_blanks =
+    "\xCE\xAD\xCE\xBD\xCE\xB1\x20\xCE\xB4\xCF\x8D\xCE\xBF\x20\xCF\x84\xCF\x81\xCE\xAF\xCE\xB1";
+static_assert(text_with_tabs.size() == 22 && text_with_blanks.size() == 22);
 
-// The program under test: STR_LAUNCHER (optional, such as an emulator) and
-// STR_PROGRAM from the environment, followed by the arguments.
-std::vector<std::string> command(const std::vector<std::string>& arguments = {});
+// What reaches a file or a pipe, in the two writes that bring it.
+inline const std::string first_write = std::string{text_with_tabs} + "\x0A";
+inline const std::string second_write{text_with_blanks};
+inline const std::string expected_output = first_write + second_write;
 
-// Descriptors of the parent's that become the child's 0, 1 and 2; -1 leaves
-// that one closed.
-using standard_fds = std::array<int, 3>;
-
-struct exit_status
+// A descriptor that is closed when its owner goes; an empty one is -1.
+class unique_fd
 {
-    bool exited = false;
-    int code = -1;     // when exited
-    int signal = 0;    // when killed by a signal
-    bool hung = false; // killed by us at the deadline
+public:
+    unique_fd() = default;
+    explicit unique_fd(int fd) : fd_{fd} {}
+    unique_fd(unique_fd&& other) noexcept : fd_{other.release()} {}
+    unique_fd& operator=(unique_fd&& other) noexcept;
+    ~unique_fd();
+
+    int get() const
+    {
+        return fd_;
+    }
+    explicit operator bool() const
+    {
+        return fd_ >= 0;
+    }
+    int release();
+    void reset();
+
+private:
+    int fd_ = -1;
 };
 
-struct spawn
-{
-    std::vector<std::string> argv;
-    // The child's whole environment; unset means the test's own.
-    std::optional<std::vector<std::string>> environment;
-    standard_fds fds = {-1, -1, -1};
-    std::chrono::milliseconds deadline{20'000};
-};
+// Opens a file close-on-exec, as every descriptor of the tests' is, so that
+// a child gets only those handed to it; throws if it cannot.
+unique_fd open_file(const std::string& path, int flags);
 
-// Starts the child in a process group of its own, with SIGPIPE at its default,
-// and waits for it; at the deadline the whole group is killed.
-exit_status run(const spawn& what);
-
-// A pipe whose ends close on exec, so that only the descriptors handed to a
-// child reach it.
 struct pipe_ends
 {
-    int read = -1;
-    int write = -1;
+    unique_fd read;
+    unique_fd write;
 };
 pipe_ends make_pipe();
 
-// Reads everything until end of file (or EIO, as a terminal's master gives).
-std::string read_all(int fd);
+// A pseudo-terminal: the master for the test, the slave for the child. A raw
+// one passes bytes unchanged, with no carriage return added to a line end.
+struct terminal
+{
+    unique_fd master;
+    unique_fd slave;
+};
+terminal open_terminal(bool raw);
 
-// A temporary regular file, removed when the test ends.
+// A temporary regular file, removed with its owner.
 class temporary_file
 {
 public:
@@ -80,32 +90,86 @@ private:
     std::string path_;
 };
 
-// A pseudo-terminal: the master for the test, the slave for the child.
-struct terminal
+struct spawn
 {
-    int master = -1;
-    int slave = -1;
+    // The file to execute, searched in PATH; empty means argv[0]. Set apart
+    // from argv so that a test can give the program an odd argv[0], or none.
+    std::string executable;
+    std::vector<std::string> argv;
+    // The child's whole environment; unset means the test's own.
+    std::optional<std::vector<std::string>> environment;
+    // Become the child's 0, 1 and 2, and are closed in the parent once the
+    // child has them, so that a reader sees the end of its output when the
+    // child ends. An empty one leaves that descriptor closed in the child.
+    std::array<unique_fd, 3> fds;
+    // A program that outlives this is killed, and the run counts as hung.
+    std::chrono::milliseconds deadline{5'000};
 };
-terminal open_terminal(bool raw);
 
-// One input or output call that strace saw.
+// The program under test: STR_LAUNCHER (a program to run it through, such as
+// an emulator; optional) and STR_PROGRAM from the environment, then the
+// arguments.
+spawn program(const std::vector<std::string>& arguments = {});
+// Whether the program is run through a launcher, which then sees argv[0].
+bool launched();
+
+struct exit_status
+{
+    bool exited = false;
+    int code = -1;     // when exited
+    int signal = 0;    // when killed by a signal
+    bool hung = false; // still running at the deadline, and killed
+};
+std::ostream& operator<<(std::ostream& out, const exit_status& status);
+
+// A descriptor read while the child runs, until end of file (or EIO, which
+// is how a terminal's master reports that its slave has gone).
+struct collected
+{
+    unique_fd from;
+    std::string bytes;
+};
+
+// Starts the child in a process group of its own, with SIGPIPE and the signal
+// mask at their defaults, reads `outputs` while it runs and waits for it; at
+// the deadline the whole group is killed.
+exit_status run(spawn what, std::span<collected> outputs = {});
+
+// One call that strace saw.
 struct io_call
 {
     std::string name;
     int fd = -1;
-    std::string bytes; // as passed (writes) or as read (reads)
-    long result = 0;
-};
+    std::string bytes;          // what the call passed or received, strace's escapes decoded
+    std::optional<long> result; // none when the process ended inside the call
 
+    bool operator==(const io_call&) const = default;
+};
 std::ostream& operator<<(std::ostream& out, const io_call& call);
 
-// Whether strace can trace here; a missing strace fails under CI=true.
+// Whether strace can trace here (installed, and ptrace allowed).
 bool strace_available();
+// Whether the tests run in continuous integration, where a missing tool fails
+// them instead of skipping them.
+bool in_continuous_integration();
 
-// Runs the command under strace and returns the input and output calls of all
-// its processes, in order; `status` receives the traced command's exit status.
-std::vector<io_call> trace_io(const spawn& what, exit_status& status);
+// The calls of the traced command and all its children, in order, read from
+// strace's log (-f -xx), with calls that strace split in two joined again.
+std::vector<io_call> parse_strace_log(std::string_view log);
 
-void close_fd(int& fd);
+struct traced_run
+{
+    exit_status status;
+    std::vector<io_call> calls;
+};
+
+// Every call that passes bytes through a descriptor, read or written.
+inline constexpr std::string_view io_system_calls =
+    "read,readv,pread64,preadv,preadv2,recvfrom,recvmsg,recvmmsg,"
+    "write,writev,pwrite64,pwritev,pwritev2,sendto,sendmsg,sendmmsg";
+
+// Runs the command under strace, tracing `system_calls`.
+traced_run trace(spawn what, std::string_view system_calls = io_system_calls,
+                 std::span<collected> outputs = {});
 
 } // namespace process
