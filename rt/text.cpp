@@ -158,7 +158,14 @@ text replace(std::string_view in, std::string_view old_text, std::string_view ne
         ++matches;
     }
 
-    const std::size_t size = in.size() - matches * old_text.size() + matches * new_text.size();
+    // A result too large to address would wrap the size around and be
+    // written past its buffer: it ends the process, as running out of memory does.
+    const std::size_t kept = in.size() - matches * old_text.size();
+    const std::size_t room = std::numeric_limits<std::size_t>::max() - kept;
+    if (!new_text.empty() && matches > room / new_text.size()) {
+        std::abort();
+    }
+    const std::size_t size = kept + matches * new_text.size();
     return text{size, [&](char* out) {
                     const char* rest = in.data();
                     for (std::size_t done = 0; done < matches; ++done) {

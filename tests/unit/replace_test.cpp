@@ -81,6 +81,20 @@ TEST(replace, result_may_take_the_place_of_its_input)
     EXPECT_EQ(std::string_view{s}, spaced);
 }
 
+// Only a 32-bit size can be made to wrap around with inputs that fit in memory.
+TEST(replace, result_too_large_to_address_ends_the_process)
+{
+    if constexpr (sizeof(std::size_t) > 4) {
+        GTEST_SKIP() << "a size of " << sizeof(std::size_t) << " bytes does not wrap here";
+    } else {
+        const std::string in(64 << 20, 'a');
+        const std::string new_text(128, 'b');
+        // Status 3 is abort's on Windows, the one 32-bit target; a write past
+        // the buffer would end the process some other way, if at all.
+        EXPECT_EXIT(rt::replace(in, "a", new_text, -1), testing::ExitedWithCode(3), "");
+    }
+}
+
 TEST(text, holds_a_copy_of_its_bytes)
 {
     std::string bytes{words};
