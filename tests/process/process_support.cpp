@@ -278,6 +278,24 @@ std::string temporary_file::contents() const
     return all.str();
 }
 
+std::vector<std::string> environment_with(const std::vector<std::string>& entries)
+{
+    const auto name_of = [](std::string_view entry) {
+        return entry.substr(0, entry.find('='));
+    };
+    std::vector<std::string> environment;
+    for (std::string& entry : own_environment()) {
+        const bool replaced =
+            std::any_of(entries.begin(), entries.end(),
+                        [&](const std::string& e) { return name_of(e) == name_of(entry); });
+        if (!replaced) {
+            environment.push_back(std::move(entry));
+        }
+    }
+    environment.insert(environment.end(), entries.begin(), entries.end());
+    return environment;
+}
+
 spawn program(const std::vector<std::string>& arguments)
 {
     const std::string path = environment_or("STR_PROGRAM", "");
@@ -428,6 +446,40 @@ std::ostream& operator<<(std::ostream& out, const io_call& call)
         return out << *call.result;
     }
     return out << '?';
+}
+
+std::string strip_terminal_escapes(std::string_view bytes)
+{
+    static constexpr char escape = '\x1B';
+    static constexpr char bell = '\x07';
+    std::string shown;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (bytes[at] != escape) {
+            shown += bytes[at++];
+            continue;
+        }
+        ++at;
+        if (at >= bytes.size()) {
+            break;
+        }
+        const char kind = bytes[at++];
+        if (kind == '[') {
+            // Parameters and intermediates, up to a final byte in 0x40-0x7E.
+            while (at < bytes.size() && (bytes[at] < 0x40 || bytes[at] > 0x7E)) {
+                ++at;
+            }
+            ++at;
+        } else if (kind == ']') {
+            // Up to a BEL or a string terminator, ESC backslash.
+            while (at < bytes.size() && bytes[at] != bell &&
+                   !(bytes[at] == escape && at + 1 < bytes.size() && bytes[at + 1] == '\\')) {
+                ++at;
+            }
+            at += at < bytes.size() && bytes[at] == escape ? 2u : 1u;
+        }
+    }
+    return shown;
 }
 
 bool strace_available()

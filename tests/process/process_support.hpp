@@ -106,6 +106,10 @@ struct spawn
     std::chrono::milliseconds deadline{5'000};
 };
 
+// The test's own environment, with `entries` (NAME=value) in place of the
+// variables of the same names.
+std::vector<std::string> environment_with(const std::vector<std::string>& entries);
+
 // The program under test: STR_LAUNCHER (a program to run it through, such as
 // an emulator; optional) and STR_PROGRAM from the environment, then the
 // arguments.
@@ -146,6 +150,10 @@ struct io_call
     bool operator==(const io_call&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const io_call& call);
+
+// What a terminal shows as text: `bytes` without its control sequences
+// (CSI, OSC, and the two-byte ones), which a terminal acts on but does not show.
+std::string strip_terminal_escapes(std::string_view bytes);
 
 // Whether strace can trace here (installed, and ptrace allowed).
 bool strace_available();
