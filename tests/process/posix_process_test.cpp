@@ -18,57 +18,8 @@ namespace {
 
 using namespace process;
 
-struct outcome
+class str_process : public program_test
 {
-    exit_status status;
-    std::string out;
-    std::string err;
-};
-
-enum class standard_output {
-    pipe,     // captured by the test
-    as_given, // whatever the test put in fds[1]
-};
-
-// What every run must show: exit status 0, no signal, no hang, and nothing on
-// standard error, which is always a pipe of the test's.
-class str_process : public testing::Test
-{
-protected:
-    // `stdout_reader`, when given, is read as the program runs, as a
-    // terminal's master must be.
-    static outcome run_and_check(spawn what, standard_output out = standard_output::pipe,
-                                 unique_fd stdout_reader = {})
-    {
-        std::vector<collected> outputs(2);
-        pipe_ends err = make_pipe();
-        what.fds[2] = std::move(err.write);
-        outputs[0].from = std::move(err.read);
-        if (out == standard_output::pipe) {
-            pipe_ends captured = make_pipe();
-            what.fds[1] = std::move(captured.write);
-            stdout_reader = std::move(captured.read);
-        }
-        outputs[1].from = std::move(stdout_reader);
-        if (!outputs[1].from) {
-            outputs.pop_back();
-        }
-
-        outcome result;
-        result.status = run(std::move(what), outputs);
-        result.err = outputs[0].bytes;
-        if (outputs.size() > 1) {
-            result.out = outputs[1].bytes;
-        }
-        expect_clean_exit(result.status);
-        EXPECT_EQ(result.err, "") << "on standard error";
-        return result;
-    }
-
-    static void expect_clean_exit(const exit_status& status)
-    {
-        EXPECT_TRUE(status.exited && status.code == 0 && !status.hung) << status;
-    }
 };
 
 TEST_F(str_process, stdout_a_regular_file_holds_exactly_the_text)
@@ -144,46 +95,6 @@ TEST_F(str_traced, makes_exactly_two_writes_on_stdout_and_reads_nothing)
                                            {"write", 1, second_write, 22}};
     EXPECT_EQ(traced_calls(std::move(what)), expected);
 }
-
-// Things a test's case needs for as long as the program runs.
-struct kept_alive
-{
-    temporary_file file;
-    unique_fd other_end;
-};
-
-// Standard output on which every write fails.
-struct failing_stdout
-{
-    const char* name;
-    unique_fd (*open)(kept_alive&); // an empty one leaves fd 1 closed
-};
-
-std::ostream& operator<<(std::ostream& out, const failing_stdout& c)
-{
-    return out << c.name;
-}
-
-const failing_stdout failing_stdouts[] = {
-    {"closed",
-     [](kept_alive&) {
-         return unique_fd{};
-     }},
-    {"pipe_without_reader",
-     [](kept_alive&) {
-         // The program must not die of SIGPIPE, which it gets at its default.
-         pipe_ends ends = make_pipe();
-         return std::move(ends.write);
-     }},
-    {"full_device",
-     [](kept_alive&) {
-         return open_file("/dev/full", O_WRONLY);
-     }},
-    {"file_open_for_reading_only",
-     [](kept_alive& kept) {
-         return open_file(kept.file.path(), O_RDONLY);
-     }},
-};
 
 class str_failing_stdout : public str_process, public testing::WithParamInterface<failing_stdout>
 {

@@ -586,4 +586,62 @@ traced_run trace(spawn what, std::string_view system_calls, std::span<collected>
     return result;
 }
 
+outcome program_test::run_and_check(spawn what, standard_output out, unique_fd stdout_reader)
+{
+    std::vector<collected> outputs(2);
+    pipe_ends err = make_pipe();
+    what.fds[2] = std::move(err.write);
+    outputs[0].from = std::move(err.read);
+    if (out == standard_output::pipe) {
+        pipe_ends captured = make_pipe();
+        what.fds[1] = std::move(captured.write);
+        stdout_reader = std::move(captured.read);
+    }
+    outputs[1].from = std::move(stdout_reader);
+    if (!outputs[1].from) {
+        outputs.pop_back();
+    }
+
+    outcome result;
+    result.status = run(std::move(what), outputs);
+    result.err = outputs[0].bytes;
+    if (outputs.size() > 1) {
+        result.out = outputs[1].bytes;
+    }
+    expect_clean_exit(result.status);
+    EXPECT_EQ(result.err, "") << "on standard error";
+    return result;
+}
+
+void program_test::expect_clean_exit(const exit_status& status)
+{
+    EXPECT_TRUE(status.exited && status.code == 0 && !status.hung) << status;
+}
+
+std::ostream& operator<<(std::ostream& out, const failing_stdout& c)
+{
+    return out << c.name;
+}
+
+const std::array<failing_stdout, 4> failing_stdouts = {{
+    {"closed",
+     [](kept_alive&) {
+         return unique_fd{};
+     }},
+    {"pipe_without_reader",
+     [](kept_alive&) {
+         // The program must not die of SIGPIPE, which it gets at its default.
+         pipe_ends ends = make_pipe();
+         return std::move(ends.write);
+     }},
+    {"full_device",
+     [](kept_alive&) {
+         return open_file("/dev/full", O_WRONLY);
+     }},
+    {"file_open_for_reading_only",
+     [](kept_alive& kept) {
+         return open_file(kept.file.path(), O_RDONLY);
+     }},
+}};
+
 } // namespace process

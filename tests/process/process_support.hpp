@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -179,5 +180,47 @@ inline constexpr std::string_view io_system_calls =
 // Runs the command under strace, tracing `system_calls`.
 traced_run trace(spawn what, std::string_view system_calls = io_system_calls,
                  std::span<collected> outputs = {});
+
+// Things a test's case needs for as long as the program runs.
+struct kept_alive
+{
+    temporary_file file;
+    unique_fd other_end;
+};
+
+// Standard output on which every write fails.
+struct failing_stdout
+{
+    const char* name;
+    unique_fd (*open)(kept_alive&); // an empty one leaves fd 1 closed
+};
+std::ostream& operator<<(std::ostream& out, const failing_stdout& c);
+
+// Closed, a pipe without a reader, the full device, a file open for reading.
+extern const std::array<failing_stdout, 4> failing_stdouts;
+
+struct outcome
+{
+    exit_status status;
+    std::string out;
+    std::string err;
+};
+
+enum class standard_output {
+    pipe,     // captured by the test
+    as_given, // whatever the test put in fds[1]
+};
+
+// What every run of the program must show: exit status 0, no signal, no hang,
+// and nothing on standard error, which is always a pipe of the test's.
+class program_test : public testing::Test
+{
+protected:
+    // `stdout_reader`, when given, is read as the program runs, as a
+    // terminal's master must be.
+    static outcome run_and_check(spawn what, standard_output out = standard_output::pipe,
+                                 unique_fd stdout_reader = {});
+    static void expect_clean_exit(const exit_status& status);
+};
 
 } // namespace process

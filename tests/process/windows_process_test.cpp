@@ -99,55 +99,8 @@ private:
 
 testing::Environment* const wine = testing::AddGlobalTestEnvironment(new wine_session);
 
-struct outcome
+class windows_process : public program_test
 {
-    exit_status status;
-    std::string out;
-};
-
-enum class standard_output {
-    pipe,     // captured by the test
-    as_given, // whatever the test put in fds[1]
-};
-
-// What every run must show: exit status 0, no hang, and nothing on standard
-// error, which is always a pipe of the test's.
-class windows_process : public testing::Test
-{
-protected:
-    // `stdout_reader`, when given, is read as the program runs, as a
-    // terminal's master must be.
-    static outcome run_and_check(spawn what, standard_output out = standard_output::pipe,
-                                 unique_fd stdout_reader = {})
-    {
-        std::vector<collected> outputs(2);
-        pipe_ends err = make_pipe();
-        what.fds[2] = std::move(err.write);
-        outputs[0].from = std::move(err.read);
-        if (out == standard_output::pipe) {
-            pipe_ends captured = make_pipe();
-            what.fds[1] = std::move(captured.write);
-            stdout_reader = std::move(captured.read);
-        }
-        outputs[1].from = std::move(stdout_reader);
-        if (!outputs[1].from) {
-            outputs.pop_back();
-        }
-
-        outcome result;
-        result.status = run(std::move(what), outputs);
-        if (outputs.size() > 1) {
-            result.out = outputs[1].bytes;
-        }
-        expect_clean_exit(result.status);
-        EXPECT_EQ(outputs[0].bytes, "") << "on standard error";
-        return result;
-    }
-
-    static void expect_clean_exit(const exit_status& status)
-    {
-        EXPECT_TRUE(status.exited && status.code == 0 && !status.hung) << status;
-    }
 };
 
 TEST_F(windows_process, stdout_a_regular_file_holds_exactly_the_text)
@@ -230,35 +183,6 @@ TEST_F(windows_traced, writes_each_print_in_one_write)
     EXPECT_EQ(carrying[1].bytes, second_write) << carrying[1];
 }
 
-// Standard output on which every write fails.
-struct failing_stdout
-{
-    const char* name;
-    unique_fd (*open)(unique_fd& other_end); // an empty one leaves fd 1 closed
-};
-
-std::ostream& operator<<(std::ostream& out, const failing_stdout& c)
-{
-    return out << c.name;
-}
-
-const failing_stdout failing_stdouts[] = {
-    {"closed",
-     [](unique_fd&) {
-         return unique_fd{};
-     }},
-    {"pipe_without_reader",
-     [](unique_fd&) {
-         // SIGPIPE is at its default, and must kill neither Wine nor the program.
-         pipe_ends ends = make_pipe();
-         return std::move(ends.write);
-     }},
-    {"full_device",
-     [](unique_fd&) {
-         return open_file("/dev/full", O_WRONLY);
-     }},
-};
-
 class windows_failing_stdout : public windows_process,
                                public testing::WithParamInterface<failing_stdout>
 {
@@ -266,9 +190,9 @@ class windows_failing_stdout : public windows_process,
 
 TEST_P(windows_failing_stdout, ends_with_status_zero_and_says_nothing)
 {
-    unique_fd other_end;
+    kept_alive kept;
     spawn what = program_under_wine();
-    what.fds[1] = GetParam().open(other_end);
+    what.fds[1] = GetParam().open(kept);
     run_and_check(std::move(what), standard_output::as_given);
 }
 
