@@ -124,10 +124,6 @@ TEST_P(str_failing_stdout_traced, still_makes_both_writes)
     EXPECT_EQ(traced_calls(std::move(what)), expected);
 }
 
-const auto case_name = [](const auto& info) {
-    return std::string{info.param.name};
-};
-
 INSTANTIATE_TEST_SUITE_P(stdouts, str_failing_stdout, testing::ValuesIn(failing_stdouts),
                          case_name);
 INSTANTIATE_TEST_SUITE_P(stdouts, str_failing_stdout_traced, testing::ValuesIn(failing_stdouts),
@@ -205,47 +201,6 @@ TEST_P(str_surroundings, change_nothing)
 
 INSTANTIATE_TEST_SUITE_P(arguments_and_environment, str_surroundings,
                          testing::ValuesIn(surroundings_cases), case_name);
-
-// Standard input of every kind: never read, never waited for.
-struct standard_input
-{
-    const char* name;
-    unique_fd (*open)(kept_alive&); // an empty one leaves fd 0 closed
-};
-
-std::ostream& operator<<(std::ostream& out, const standard_input& c)
-{
-    return out << c.name;
-}
-
-const standard_input standard_inputs[] = {
-    {"closed",
-     [](kept_alive&) {
-         return unique_fd{};
-     }},
-    {"null_device",
-     [](kept_alive&) {
-         return open_file("/dev/null", O_RDONLY);
-     }},
-    {"regular_file",
-     [](kept_alive& kept) {
-         const unique_fd writer = open_file(kept.file.path(), O_WRONLY);
-         EXPECT_EQ(write(writer.get(), "input\n", 6), 6);
-         return open_file(kept.file.path(), O_RDONLY);
-     }},
-    {"pipe_never_written",
-     [](kept_alive& kept) {
-         pipe_ends ends = make_pipe();
-         kept.other_end = std::move(ends.write);
-         return std::move(ends.read);
-     }},
-    {"terminal",
-     [](kept_alive& kept) {
-         terminal tty = open_terminal(false);
-         kept.other_end = std::move(tty.master);
-         return std::move(tty.slave);
-     }},
-};
 
 class str_standard_input : public str_process, public testing::WithParamInterface<standard_input>
 {

@@ -644,4 +644,38 @@ const std::array<failing_stdout, 4> failing_stdouts = {{
      }},
 }};
 
+std::ostream& operator<<(std::ostream& out, const standard_input& c)
+{
+    return out << c.name;
+}
+
+const std::array<standard_input, 5> standard_inputs = {{
+    {"closed",
+     [](kept_alive&) {
+         return unique_fd{};
+     }},
+    {"null_device",
+     [](kept_alive&) {
+         return open_file("/dev/null", O_RDONLY);
+     }},
+    {"regular_file",
+     [](kept_alive& kept) {
+         const unique_fd writer = open_file(kept.file.path(), O_WRONLY);
+         EXPECT_EQ(write(writer.get(), "input\n", 6), 6);
+         return open_file(kept.file.path(), O_RDONLY);
+     }},
+    {"pipe_never_written",
+     [](kept_alive& kept) {
+         pipe_ends ends = make_pipe();
+         kept.other_end = std::move(ends.write);
+         return std::move(ends.read);
+     }},
+    {"terminal",
+     [](kept_alive& kept) {
+         terminal tty = open_terminal(false);
+         kept.other_end = std::move(tty.master);
+         return std::move(tty.slave);
+     }},
+}};
+
 } // namespace process

@@ -199,6 +199,21 @@ std::ostream& operator<<(std::ostream& out, const failing_stdout& c);
 // Closed, a pipe without a reader, the full device, a file open for reading.
 extern const std::array<failing_stdout, 4> failing_stdouts;
 
+// Standard input of every kind: closed, the null device, a regular file, a
+// pipe never written, a terminal. A program must neither read nor wait for it.
+struct standard_input
+{
+    const char* name;
+    unique_fd (*open)(kept_alive&); // an empty one leaves fd 0 closed
+};
+std::ostream& operator<<(std::ostream& out, const standard_input& c);
+extern const std::array<standard_input, 5> standard_inputs;
+
+// Names a parameterised test's case after its table entry.
+inline constexpr auto case_name = [](const auto& info) {
+    return std::string{info.param.name};
+};
+
 struct outcome
 {
     exit_status status;

@@ -196,10 +196,6 @@ TEST_P(windows_failing_stdout, ends_with_status_zero_and_says_nothing)
     run_and_check(std::move(what), standard_output::as_given);
 }
 
-const auto case_name = [](const auto& info) {
-    return std::string{info.param.name};
-};
-
 INSTANTIATE_TEST_SUITE_P(stdouts, windows_failing_stdout, testing::ValuesIn(failing_stdouts),
                          case_name);
 
@@ -235,31 +231,6 @@ TEST_P(windows_arguments, change_nothing)
 INSTANTIATE_TEST_SUITE_P(arguments, windows_arguments, testing::ValuesIn(arguments_cases),
                          case_name);
 
-// Standard input that a program which read it would fail on or wait for.
-struct standard_input
-{
-    const char* name;
-    unique_fd (*open)(unique_fd& other_end); // an empty one leaves fd 0 closed
-};
-
-std::ostream& operator<<(std::ostream& out, const standard_input& c)
-{
-    return out << c.name;
-}
-
-const standard_input standard_inputs[] = {
-    {"closed",
-     [](unique_fd&) {
-         return unique_fd{};
-     }},
-    {"pipe_never_written",
-     [](unique_fd& other_end) {
-         pipe_ends ends = make_pipe();
-         other_end = std::move(ends.write);
-         return std::move(ends.read);
-     }},
-};
-
 class windows_standard_input : public windows_process,
                                public testing::WithParamInterface<standard_input>
 {
@@ -267,9 +238,9 @@ class windows_standard_input : public windows_process,
 
 TEST_P(windows_standard_input, is_neither_read_nor_waited_for)
 {
-    unique_fd other_end;
+    kept_alive kept;
     spawn what = program_under_wine();
-    what.fds[0] = GetParam().open(other_end);
+    what.fds[0] = GetParam().open(kept);
     EXPECT_EQ(run_and_check(std::move(what)).out, expected_output);
 }
 
